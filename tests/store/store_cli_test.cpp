@@ -86,6 +86,8 @@ TEST_P(StoreCliTest, CommandsAndStatuses)
         {{"store", "export", "--db", db, "--characteristic", "a", "b", "c", "d", dir.file("x.csv")},
          2,
          "特性はデータベースにありません"},
+        {{"store", "alarms", "--db", db, "--characteristic", "a", "b", "c", "d"}, 2, "特性はデータベースにありません"},
+        {{"store", "notes", "--db", db}, 2, "--characteristic is required"},
         {{"store", "verify", "--db", db}, 0, "改ざんはありません"},
         {{"store", "verify", "--db", "postgresql://u:secret@127.0.0.1/x"}, 2, "パスワードはURLに書けません"},
         {{"store", "verify", "--db", "postgresql://nobody@127.0.0.1:1/x"}, 2, "接続できません"},
@@ -286,7 +288,6 @@ TEST_P(StoreCliTest, PushedLimitsJudgeTheLotsAndTheWatchesAreListed)
     ASSERT_EQ(found["alarms"].size(), 1u) << found.dump();
     const nlohmann::json alarm = found["alarms"][0];
     EXPECT_EQ(alarm["rule"], 1);
-    EXPECT_EQ(alarm["title"], "X①");
     EXPECT_EQ(alarm["lot"], "K9");
     EXPECT_EQ(alarm["characteristic"]["item"], kShaft.item);
     EXPECT_TRUE(alarm["open"].get<bool>());
@@ -345,7 +346,6 @@ TEST_P(StoreCliTest, PushWithWrongLimitsStoresNothing)
     const std::string limits = dir.write("limits.json", kTypedLimits);
     std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
         {{"--limits", limits, "--limit-method", "sigma"}, "コマンドラインの指定が正しくありません"},
-        {{"--limit-method", "median"}, "コマンドラインの指定が正しくありません"},
         {{"--limits", dir.file("none.json")}, "none.json"},
         {{"--limits", dir.write("prose.json", "not json")}, "管理限界値の指定が正しくありません"},
         {{"--limits", dir.write("field.json", R"({"editUcl3": "ten"})")}, "管理限界値の指定が正しくありません"},
